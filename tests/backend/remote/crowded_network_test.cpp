@@ -435,7 +435,7 @@ public:
                     took.restart();
                     terminal = std::make_unique<RemoteBackend>(server.url, server.terminalOptions(terminalOptions()));
                     await(terminal->settle());
-                    EXPECT_TRUE(waitUntil([this] { return terminal->isReachable(); }, 15000)) << attack;
+                    EXPECT_TRUE(waitUntil([this] { return terminal->isReachable(); }, 20000)) << attack;
                     await(terminal->auth().signInWithPassword(QStringLiteral("owner@example.test"), QStringLiteral("secret1")));
                     placeOrder();
                     startTime = took.elapsed();

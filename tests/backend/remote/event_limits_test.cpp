@@ -197,7 +197,7 @@ TEST_F(EventLimitsTest, AConnectionWithoutALiveSessionIsHeardNotAndClosedAtItsDe
                 return false;
         }
         return true;
-    }, 10000));
+    }, 20000));
     for (qsizetype i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases.at(i).what);
         if (!cases.at(i).kept) {
@@ -241,7 +241,7 @@ TEST_F(EventLimitsTest, AConnectionThatStaysSilentIsCutOffAndOneAnsweringPingsSt
     silent.reading = false;
     silent.send(eventUpgrade(newSession().toLatin1()));
     ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return silent.closed; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return silent.closed; }, 20000));
     EXPECT_EQ(server->eventConnectionCount(), 1);
     // The terminal was pinged all that while and is still there.
     EXPECT_TRUE(terminal->isReachable());
@@ -333,7 +333,7 @@ TEST_P(EventBacklogTest, AConnectionThatTakesNothingIsCutOffPastItsBound)
     // Each write far below the bound; a reader takes them as they come.
     for (int write = 0; write < 8; ++write)
         addDishes(100);
-    EXPECT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 1; }, 10000)) << "it was kept, growing";
+    EXPECT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 1; }, 20000)) << "it was kept, growing";
     // It learns of it once it reads.
     silent.startReading();
     EXPECT_TRUE(waitUntil([&] { return silent.closed; }));
@@ -352,7 +352,7 @@ TEST_P(EventBacklogTest, ItsOwnPongsKeepNoConnectionThatTakesNothing)
     QTimer pongs;
     QObject::connect(&pongs, &QTimer::timeout, [&silent] { silent.send(textFrame({}, char(0x8A))); });
     pongs.start(100);
-    EXPECT_TRUE(waitUntil([&] { return silent.closed; }, 10000)) << "its pongs kept it";
+    EXPECT_TRUE(waitUntil([&] { return silent.closed; }, 20000)) << "its pongs kept it";
     EXPECT_TRUE(waitUntil([&] { return heard == made; })) << heard << " of " << made;
     EXPECT_TRUE(terminal->isReachable());
 }

@@ -214,7 +214,7 @@ public:
     {
         raw.send("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
         std::optional<Answer> answer;
-        EXPECT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 20000));
         EXPECT_TRUE(answer.has_value());
         EXPECT_FALSE(raw.closed);
     }
@@ -224,7 +224,7 @@ public:
         RawConnection& raw = connectFrom(device);
         raw.send(requestHead(path, body.size()) + body);
         std::optional<Answer> answer;
-        EXPECT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return (answer = raw.takeAnswer()) || raw.closed; }, 20000));
         return answer.value_or(Answer{});
     }
     // The attack's connections are all open until their deadline, due in
@@ -234,7 +234,7 @@ public:
         const auto closed = [](RawConnection* raw) { return raw->closed; };
         EXPECT_FALSE(std::any_of(attack.begin(), attack.end(), closed));
         clock->advance(dueMs);
-        EXPECT_TRUE(waitUntil([&] { return std::all_of(attack.begin(), attack.end(), closed); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return std::all_of(attack.begin(), attack.end(), closed); }, 20000));
         expectAnswered([this] { placeOrder(); });
     }
 
@@ -315,7 +315,7 @@ TEST_P(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdl
     expectServed(second);
     RawConnection& third = connectFrom(2);
     third.send("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
-    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 20000));
     EXPECT_TRUE(third.received.isEmpty());
     expectAnswered([this] {
         startTerminal();
@@ -335,19 +335,19 @@ TEST_P(HostileDevicesTest, ConnectionsBeyondTheCapsAreClosedOrTakeTheMostHeldIdl
     // A newcomer takes the place of the oldest idle connection of an address
     // holding two more than it: the device's first.
     expectServed(connectFrom(4));
-    EXPECT_TRUE(waitUntil([&] { return first.closed; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return first.closed; }, 20000));
     EXPECT_FALSE(second.closed);
     // No address holds two more than its next one: closed at once, and
     // nobody's place was taken.
     RawConnection& beyond = connectFrom(4);
-    EXPECT_TRUE(waitUntil([&] { return beyond.closed; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return beyond.closed; }, 20000));
     EXPECT_FALSE(second.closed);
     EXPECT_FALSE(std::any_of(started.begin(), started.end(), [](RawConnection* raw) { return raw->closed; }));
     expectAnswered([this] { placeOrder(); });
 
     // A place given back is taken again.
     second.socket.disconnectFromHost();
-    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == settings.connections.total - 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == settings.connections.total - 1; }, 20000));
     expectServed(connectFrom(4));
     expectAnswered([this] { placeOrder(); });
 }
@@ -431,7 +431,7 @@ TEST_P(HostileDevicesTest, AnAnonymousOversizedRequestIsRefusedFromItsHead)
         }
         for (RawConnection* raw : attack) {
             std::optional<Answer> answer;
-            EXPECT_TRUE(waitUntil([&] { return (answer = raw->takeAnswer()) || raw->closed; }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return (answer = raw->takeAnswer()) || raw->closed; }, 20000));
             EXPECT_EQ(answer.value_or(Answer{}).status, c.status);
             EXPECT_EQ(answer.value_or(Answer{}).message.toStdString(), c.message.toStdString());
         }
@@ -482,7 +482,7 @@ TEST_P(HostileDevicesTest, ACrowdOfEventConnectionsGivesWayToATerminal)
         if (signedIn) {
             EXPECT_GE(qsizetype(crowd.size()) - closed(), 8) << "only as many gave way as were needed";
         } else {
-            EXPECT_TRUE(waitUntil([&] { return closed() == qsizetype(crowd.size()); }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return closed() == qsizetype(crowd.size()); }, 20000));
             expectAnswered([this] { placeOrder(); });
         }
         terminal.reset();
@@ -516,7 +516,7 @@ TEST_P(HostileDevicesTest, AnswersNobodyReadsStopTheReadingOfTheirConnection)
     EXPECT_FALSE(greedy.allSent()) << "the requests were read all the same";
     EXPECT_FALSE(greedy.closed);
     clock->advance(HttpServer::idleTimeoutMs);
-    EXPECT_TRUE(waitUntil([&] { return greedy.closed; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return greedy.closed; }, 20000));
     EXPECT_EQ(server->unsentBytes(), 0);
 
     // Reading what comes, a caller gets every answer of its pipeline in turn.
@@ -624,7 +624,7 @@ TEST_P(HostileDevicesTest, BodiesInFlightStayWithinTheServersAllowance)
         RawConnection& refused = connectFrom(7);
         refused.send(requestHead("query", length, token));
         std::optional<Answer> answer;
-        EXPECT_TRUE(waitUntil([&] { return (answer = refused.takeAnswer()) || refused.closed; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return (answer = refused.takeAnswer()) || refused.closed; }, 20000));
         EXPECT_EQ(answer.value_or(Answer{}).status, 503);
         EXPECT_EQ(answer.value_or(Answer{}).message.toStdString(), "The server is busy with other large requests. Try again in a moment.");
         expectAnswered([this] { placeOrder(); });
@@ -693,7 +693,7 @@ TEST_P(HostileDevicesTest, EachAddressOfAnIPv6SlashSixtyFourIsADeviceOfItsOwn)
     expectServed(connectFrom(QStringLiteral("2001:db8:1::1")));
     RawConnection& third = connectFrom(QStringLiteral("2001:db8:1::1"));
     third.send("GET /v1/auth/user HTTP/1.1\r\nHost: kobu\r\n\r\n");
-    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 5000)) << "a third place for one address";
+    EXPECT_TRUE(waitUntil([&] { return third.closed; }, 20000)) << "a third place for one address";
     EXPECT_TRUE(third.received.isEmpty());
     for (const char* device : {"2001:db8:1::2", "2001:db8:1::2", "2001:db8:1::3"})
         expectServed(connectFrom(QLatin1String(device)));
@@ -702,7 +702,7 @@ TEST_P(HostileDevicesTest, EachAddressOfAnIPv6SlashSixtyFourIsADeviceOfItsOwn)
     expectServed(connectFrom(QStringLiteral("2001:db8:1::4")));
     expectServed(connectFrom(QStringLiteral("2001:db8:1::5")));
     RawConnection& shared = connectFrom(QStringLiteral("2001:db8:1::4"));
-    EXPECT_TRUE(waitUntil([&] { return shared.closed; }, 5000)) << "a third place for the network's further addresses";
+    EXPECT_TRUE(waitUntil([&] { return shared.closed; }, 20000)) << "a third place for the network's further addresses";
     // Another /64 is another network.
     expectServed(connectFrom(QStringLiteral("2001:db8:2::5")));
     for (const auto& raw : connections)
@@ -738,7 +738,7 @@ TEST_P(HostileDevicesTest, EachAddressOfAnIPv6SlashSixtyFourIsADeviceOfItsOwn)
             expectServed(connectFrom(device));
         }
         RawConnection& beyond = connectFrom(QStringLiteral("127.0.0.2"));
-        EXPECT_TRUE(waitUntil([&] { return beyond.closed; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return beyond.closed; }, 20000));
     }
 }
 

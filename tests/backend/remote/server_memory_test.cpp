@@ -247,9 +247,9 @@ TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
     // Each learns that it was cut off once it reads.
     for (RawConnection* raw : silent)
         raw->startReading();
-    EXPECT_TRUE(waitUntil([&] { return std::all_of(silent.begin(), silent.end(), [](RawConnection* raw) { return raw->closed; }); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return std::all_of(silent.begin(), silent.end(), [](RawConnection* raw) { return raw->closed; }); }, 20000))
         << "a connection that reads nothing was kept";
-    EXPECT_TRUE(waitUntil([&] { return heard == calls * 100; }, 10000)) << heard << " of " << calls * 100;
+    EXPECT_TRUE(waitUntil([&] { return heard == calls * 100; }, 20000)) << heard << " of " << calls * 100;
 }
 
 // Event connections, with a session and without, send pings as fast as

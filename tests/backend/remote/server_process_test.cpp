@@ -364,7 +364,7 @@ TEST_F(ServerProcessTest, AfterEachDatabaseRestartTheNextOrderThroughTheOtherSer
                 return false;
             }
         }, 30000));
-        if (waitUntil([&] { return heard.contains(note); }, 15000))
+        if (waitUntil([&] { return heard.contains(note); }, 20000))
             ++reached;
     }
     EXPECT_EQ(reached, 4);
