@@ -43,6 +43,10 @@ constexpr qint64 largeBody = 64 * 1024;
 constexpr int listenBacklog = 1024;
 // A connection made or answered this recently is not yet idle.
 constexpr qint64 settlingMs = 1000;
+// A device holding two places takes a third from one holding more at most
+// this often: a terminal reconnecting needs it now and then, while a crowd
+// wanting more than its share would trade places with itself endlessly.
+constexpr qint64 thirdPlaceEveryMs = 10 * 1000;
 // Requests taken from one connection in one round of the event loop: a
 // caller that sends them without waiting for their answers (no terminal
 // does) gets no more than one that waits.
@@ -556,6 +560,7 @@ bool HttpServer::givesWay(const Connection& connection)
 bool HttpServer::makeRoom(const QHostAddress& newcomer)
 {
     const int held = m_openFrom.value(newcomer);
+    bool tookThird = false;
     struct Choice {
         bool yields = false;
         quint64 number = 0;
@@ -601,19 +606,24 @@ bool HttpServer::makeRoom(const QHostAddress& newcomer)
         // A device holding two, as a terminal does, gets a third (a
         // reconnect before the server has seen the end of what it replaces)
         // from one holding more.
-        if (most < held + (held == 2 ? 1 : 2))
+        const auto thirdAt = m_thirdPlaceAt.constFind(newcomer);
+        const bool third = held == 2 && (thirdAt == m_thirdPlaceAt.cend() || thirdAt->hasExpired(thirdPlaceEveryMs));
+        if (most < held + (third ? 1 : 2))
             return false;
+        tookThird = most < held + 2;
         for (auto it = m_openFrom.cbegin(); it != m_openFrom.cend(); ++it) {
             if (it.value() == most)
                 consider(it.key());
         }
     }
+    if (!best.connection && !best.upgraded)
+        return false;
+    if (tookThird)
+        m_thirdPlaceAt[newcomer].start();
     if (best.connection) {
         drop(best.connection);
         return true;
     }
-    if (!best.upgraded)
-        return false;
     // Its WebSocket learns of it from the socket; the place is free now.
     releaseUpgraded(best.upgraded);
     best.upgraded->abort();
@@ -631,8 +641,10 @@ void HttpServer::countPlace(const QHostAddress& peer, int change)
         m_addressesHolding.resize(count + 1, 0);
     ++m_addressesHolding[count];
     const bool holds = count > 0;
-    if (!holds)
+    if (!holds) {
         m_openFrom.remove(peer);
+        m_thirdPlaceAt.remove(peer);
+    }
     const QHostAddress network = networkOf(peer);
     if (held == holds || network == peer)
         return;

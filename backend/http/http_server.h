@@ -261,6 +261,7 @@ private:
     int m_open = 0;
     QHash<QHostAddress, int> m_openFrom;
     QHash<QHostAddress, int> m_devicesIn; // by network: its addresses holding places as devices of their own
+    QHash<QHostAddress, QElapsedTimer> m_thirdPlaceAt; // by device holding places: when it last took a third
     QMultiHash<QHostAddress, QTcpSocket*> m_socketsFrom; // every open one, handed over or not
     std::vector<int> m_addressesHolding; // by how many places they hold (index 0 unused)
     QHash<QTcpSocket*, Upgraded> m_upgraded;

@@ -373,9 +373,25 @@ TEST_P(HostileDevicesTest, ADeviceHoldingTwoConnectionsIsNotRefusedAThird)
                && std::all_of(busy.begin(), busy.end(), [](RawConnection* raw) { return raw->ready() && raw->allSent(); });
     }));
     processEvents(5);
-    expectServed(connectFrom(3));
+    RawConnection& third = connectFrom(3);
+    expectServed(third);
     EXPECT_EQ(std::count_if(busy.begin(), busy.begin() + 3, [](RawConnection* raw) { return raw->closed; }), 1)
         << "the place came from the device holding three";
+    EXPECT_FALSE(std::any_of(busy.begin() + 3, busy.end(), [](RawConnection* raw) { return raw->closed; }));
+
+    // It gives the third up, and the first device takes a third again while
+    // places are free. A third a moment after the last is not taken from
+    // it: devices wanting more than their share would trade places
+    // endlessly.
+    third.socket.abort();
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == settings.connections.total - 1; }));
+    RawConnection& again = connectFrom(2);
+    again.send("GET /v1/auth/user HTTP/1.1\r\n");
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == settings.connections.total && again.ready() && again.allSent(); }));
+    processEvents(5);
+    RawConnection& soon = connectFrom(3);
+    EXPECT_TRUE(waitUntil([&] { return soon.closed; }));
+    EXPECT_FALSE(again.closed);
     EXPECT_FALSE(std::any_of(busy.begin() + 3, busy.end(), [](RawConnection* raw) { return raw->closed; }));
 }
 
