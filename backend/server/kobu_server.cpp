@@ -141,6 +141,15 @@ QString invitationOnlyText()
                           "then enter it as \"Invitation code\" to sign up.");
 }
 
+// The addresses route() answers (by their start where a name follows).
+bool servedAddress(const QString& path)
+{
+    static const QStringList exact{QStringLiteral("query"),         QStringLiteral("auth/user"),      QStringLiteral("auth/sign-in"),
+                                   QStringLiteral("auth/sign-up"),  QStringLiteral("auth/password"),  QStringLiteral("auth/sign-out"),
+                                   QStringLiteral("storage/object"), QStringLiteral("storage/remove")};
+    return exact.contains(path) || path.startsWith(QLatin1String("rpc/")) || path.startsWith(QLatin1String("functions/"));
+}
+
 BackendError unknownAddress(const HttpRequest& request)
 {
     return BackendError(QStringLiteral("Nothing is served at %1 %2.").arg(QString::fromLatin1(request.method), request.path),
@@ -406,7 +415,9 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
         return jsonError(503, QStringLiteral("The server is shutting down."), QString::fromLatin1(errorcode::unreachable));
     };
     try {
-        if (!request.path.startsWith(apiPrefix))
+        // An address nothing serves is refused before it waits for the store,
+        // which it would not use: a crowd of such calls holds up nobody.
+        if (!request.path.startsWith(apiPrefix) || !servedAddress(request.path.mid(apiPrefix.size())))
             throw unknownAddress(request);
         // Signing in never depends on a token the caller may still hold,
         // and its password checks are shared out on their own.
