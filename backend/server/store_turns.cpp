@@ -137,7 +137,7 @@ bool StoreTurns::needsRoom(const QHostAddress& device, const QString& kind) cons
     return !known || known->answerBytes >= largeAnswerBytes;
 }
 
-int StoreTurns::weight(const QHostAddress& device, const QString& kind) const
+std::pair<int, int> StoreTurns::weight(const QHostAddress& device, const QString& kind) const
 {
     // A kind the device has not called yet takes as long as it took anyone
     // lately at the longest; one nobody called, a while.
@@ -146,20 +146,21 @@ int StoreTurns::weight(const QHostAddress& device, const QString& kind) const
         expectedUs = known->turnUs;
     else if (const auto all = m_kindCosts.constFind(kind); all != m_kindCosts.cend())
         expectedUs = lately(all->turnAt, all->turnUs);
-    double us = double(std::max(leastTurnUs, expectedUs));
+    double usedUs = 0;
     if (const auto costs = m_deviceCosts.constFind(device); costs != m_deviceCosts.cend())
-        us += turnsNow(costs->used, costs->turnsLately);
-    return 1 + int(std::log2(us));
+        usedUs = turnsNow(costs->used, costs->turnsLately);
+    return {1 + int(std::log2(double(std::max(leastTurnUs, expectedUs)))), usedUs < 1 ? 0 : 1 + int(std::log2(usedUs))};
 }
 
 void StoreTurns::grant()
 {
     while (m_busy < atOnce && !m_waiting.empty()) {
-        // Each device's oldest call is its candidate, the lightest first, in
-        // the order they came among alike; one that needs room for its
-        // answer goes only while its device finds some.
+        // Each device's oldest call is its candidate: the one expected to
+        // hold the store least first, then that of the device that held it
+        // least lately, then in the order they came; one that needs room
+        // for its answer goes only while its device finds some.
         QSet<QHostAddress> seen;
-        std::vector<std::pair<int, std::list<Waiting>::iterator>> candidates;
+        std::vector<std::pair<std::pair<int, int>, std::list<Waiting>::iterator>> candidates;
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
             if (seen.contains(it->device))
                 continue;

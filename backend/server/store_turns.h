@@ -17,25 +17,25 @@
 
 namespace kobu {
 
-// The calls of the network go to the store one at a time, shared between
-// devices by the store's time: the next is the oldest waiting call of the
-// device whose turns lately (each counting at least leastTurnUs, halved each
-// usageHalfLifeMs) and this call's own expected turn add up to the least; a
-// device's own calls keep their order, and calls within a factor of two of
-// each other go in the order they came. A call's expected turn is the
-// longest its device's calls of that kind took lately (else the longest any
-// device's calls of that kind took lately, else unknownTurnUs), weighed when
-// the next is chosen, by what is known then. A turn's time is the call's
-// own: no other call runs meanwhile. So a crowd's calls, heavy or many,
-// hold up only one another, devices new to a kind count as its heaviest
-// callers, and a terminal's ordinary call waits for the one call already at
-// the store, whatever waits behind it. A call waits in its raw form (its
-// body is read once it has its turn), and only while its connection lasts.
-// A call whose kind may give a large answer (it did lately from this
-// device, or the device has not called it yet) has its turn only while
-// room(its device) says the answers held leave room for one more; else it
-// waits until retry() or a moment passed, while calls with small answers go
-// on. A kind comes from a closed set (the caller's routes and registered
+// The calls of the network go to the store one at a time, the short before
+// the long: the next is the oldest waiting call of the device whose call is
+// expected to hold the store least, and among alike (within a factor of
+// two) that of the device whose turns lately (each counting at least
+// leastTurnUs, halved each usageHalfLifeMs) add up to least, then in the
+// order they came; a device's own calls keep their order. A call's
+// expected turn is the longest its device's calls of that kind took lately
+// (else the longest any device's calls of that kind took lately, else
+// unknownTurnUs), weighed when the next is chosen, by what is known then.
+// Time, not bytes: a small read may be costly. So a crowd's long calls hold
+// up only one another, devices new to a kind count as its heaviest callers,
+// and a terminal's ordinary call waits for the one call already at the
+// store, whatever waits behind it. A call waits in its raw form (its body
+// is read once it has its turn), and only while its connection lasts. A
+// call whose kind may give a large answer (it did lately from this device,
+// or the device has not called it yet) has its turn only while room(its
+// device) says the answers held leave room for one more; else it waits
+// until retry() or a moment passed, while calls with small answers go on.
+// A kind comes from a closed set (the caller's routes and registered
 // names), never from a client's text; what is remembered per device is kept
 // for a bounded number of devices, and a device beyond them is weighed as
 // one new to the kind and to the store.
@@ -121,9 +121,9 @@ private:
     void finished(const QHostAddress& device, const QString& kind, qint64 answerBytes, qint64 turnUs);
     const DeviceKind* deviceKind(const QHostAddress& device, const QString& kind) const;
     bool needsRoom(const QHostAddress& device, const QString& kind) const;
-    // Whose call goes first, as a class (calls within a factor of two are
-    // alike): the device's turns lately and this call's expected one.
-    int weight(const QHostAddress& device, const QString& kind) const;
+    // Whose call goes first, as classes (within a factor of two alike):
+    // this call's expected turn, then its device's turns lately.
+    std::pair<int, int> weight(const QHostAddress& device, const QString& kind) const;
 
     std::function<bool(const QHostAddress&)> m_room;
     std::list<Waiting> m_waiting;
