@@ -9,6 +9,7 @@
 #include "backend/embedded/store_worker.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <QDir>
 #include <QSet>
 #include <QStandardPaths>
@@ -56,9 +57,14 @@ void StoreWorker::postCall(std::function<void()> run)
     ++m_callsWaiting;
     post([this, run = std::move(run)] {
         --m_callsWaiting;
+        const auto began = std::chrono::steady_clock::now();
         run();
+        m_callNs.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count(),
+                           std::memory_order_relaxed);
     });
 }
+
+qint64 EmbeddedBackend::storeCallTimeNs() const { return m_worker ? m_worker->callTimeNs() : 0; }
 
 void StoreWorker::postBehindCalls(std::function<void()> run)
 {

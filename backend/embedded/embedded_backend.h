@@ -106,6 +106,8 @@ public:
     void registerProcedure(const QString& name, Procedure procedure);
     void registerFunction(const QString& name, ServerFunction function);
     bool hasProcedure(const QString& name) const { return m_procedures.contains(name); }
+    // How long the store's calls ran in all, in nanoseconds.
+    qint64 storeCallTimeNs() const;
     bool hasFunction(const QString& name) const { return m_functions.contains(name); }
 
     // Tests: each answer reaches its caller only when hold calls the function

@@ -38,12 +38,16 @@ public:
 
     void postCall(std::function<void()> run);
     void postBehindCalls(std::function<void()> run);
+    // How long the calls ran on the worker, in all: what the store's time
+    // went to, whatever the threads that wait for their answers are doing.
+    qint64 callTimeNs() const { return m_callNs.load(std::memory_order_relaxed); }
 
 private:
     // Takes the first job behind the calls once none waits.
     void runBehindCalls();
 
     std::atomic<int> m_callsWaiting{0};
+    std::atomic<qint64> m_callNs{0};
     std::mutex m_behindGuard;
     std::deque<std::function<void()>> m_behind;
 };

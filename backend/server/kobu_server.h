@@ -112,7 +112,9 @@ private:
     std::unique_ptr<QWebSocketServer> m_webSockets;
     std::unique_ptr<EventHub> m_events;
     // Calls that reach the store, shared fairly between devices.
-    StoreTurns m_turns{[this](const QHostAddress& device) { return m_http->roomForAnswers(device); }, this};
+    qint64 storeTimeNs() const;
+    StoreTurns m_turns{[this](const QHostAddress& device) { return m_http->roomForAnswers(device); },
+                       [this] { return storeTimeNs(); }, this};
     // Requests with a large body go one at a time, their JSON read on a
     // thread of its own: however many wait (within the allowance for
     // bodies), one is read and taken to the store at once, and the

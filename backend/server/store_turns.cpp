@@ -44,6 +44,8 @@ StoreTurns::Turn::Turn(StoreTurns* turns, QHostAddress device, QString kind)
     , m_kind(std::move(kind))
 {
     m_held.start();
+    if (turns->m_storeTimeNs)
+        m_storeAtStartNs = turns->m_storeTimeNs();
 }
 
 StoreTurns::Turn::Turn(Turn&& other) noexcept
@@ -52,6 +54,7 @@ StoreTurns::Turn::Turn(Turn&& other) noexcept
     , m_kind(std::move(other.m_kind))
     , m_answerBytes(other.m_answerBytes)
     , m_held(other.m_held)
+    , m_storeAtStartNs(other.m_storeAtStartNs)
 {
 }
 
@@ -64,6 +67,7 @@ StoreTurns::Turn& StoreTurns::Turn::operator=(Turn&& other) noexcept
         m_kind = std::move(other.m_kind);
         m_answerBytes = other.m_answerBytes;
         m_held = other.m_held;
+        m_storeAtStartNs = other.m_storeAtStartNs;
     }
     return *this;
 }
@@ -71,12 +75,14 @@ StoreTurns::Turn& StoreTurns::Turn::operator=(Turn&& other) noexcept
 void StoreTurns::Turn::release()
 {
     if (StoreTurns* turns = std::exchange(m_turns, nullptr))
-        turns->finished(m_device, m_kind, m_answerBytes, m_held.nsecsElapsed() / 1000);
+        turns->finished(m_device, m_kind, m_answerBytes,
+                        (turns->m_storeTimeNs ? turns->m_storeTimeNs() - m_storeAtStartNs : m_held.nsecsElapsed()) / 1000);
 }
 
-StoreTurns::StoreTurns(std::function<bool(const QHostAddress&)> room, QObject* parent)
+StoreTurns::StoreTurns(std::function<bool(const QHostAddress&)> room, std::function<qint64()> storeTimeNs, QObject* parent)
     : QObject(parent)
     , m_room(std::move(room))
+    , m_storeTimeNs(std::move(storeTimeNs))
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(roomRetryMs);

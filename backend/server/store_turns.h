@@ -58,7 +58,10 @@ public:
     // A call of a kind nobody called lately is expected to take this long.
     static constexpr qint64 unknownTurnUs = 50 * 1000;
 
-    explicit StoreTurns(std::function<bool(const QHostAddress& device)> room, QObject* parent = nullptr);
+    // storeTimeNs, where given, tells how long the store worked in all: a
+    // turn counts that, not the time its caller took to take the answer.
+    explicit StoreTurns(std::function<bool(const QHostAddress& device)> room, std::function<qint64()> storeTimeNs = {},
+                        QObject* parent = nullptr);
     ~StoreTurns() override;
 
     // One call's place at the store, until it is released or destroyed; how
@@ -79,6 +82,7 @@ public:
         QString m_kind;
         qint64 m_answerBytes = 0;
         QElapsedTimer m_held;
+        qint64 m_storeAtStartNs = 0;
     };
     // Answers from this size count against the room for answers.
     static constexpr qint64 largeAnswerBytes = 64 * 1024;
@@ -126,6 +130,7 @@ private:
     std::pair<int, int> weight(const QHostAddress& device, const QString& kind) const;
 
     std::function<bool(const QHostAddress&)> m_room;
+    std::function<qint64()> m_storeTimeNs;
     std::list<Waiting> m_waiting;
     int m_busy = 0;
     quint64 m_order = 0;
