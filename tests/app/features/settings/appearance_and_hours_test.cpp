@@ -176,6 +176,9 @@ TEST_F(AppearanceAndHoursTest, HoursArePickedSavedAndJudgedAcrossMidnight)
             button(dialog, QStringLiteral("OK"))->click();
         });
         ASSERT_TRUE(waitUntil([&] { return shownDialog(title) == nullptr; }));
+        // The field takes the pick once the dialog's answer comes round the event loop.
+        const QString shownTime = time.toString(QStringLiteral("h:mm AP"));
+        EXPECT_TRUE(waitUntil([&] { return texts(field).contains(shownTime); })) << texts(field).join('|').toStdString();
     };
     pick(panel->openingField(), QStringLiteral("Opening Time"), QTime(18, 0));
     pick(panel->closingField(), QStringLiteral("Closing Time"), QTime(2, 0));
