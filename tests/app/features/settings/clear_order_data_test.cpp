@@ -141,7 +141,9 @@ TEST_F(ClearOrderDataTest, TheDatesAreButtonsThatOpenTheirCalendar)
         button(picker, QStringLiteral("OK"))->click();
     });
     ASSERT_TRUE(waitUntil([] { return shownDialog(QStringLiteral("Starting Date")) == nullptr; }));
-    EXPECT_EQ(dialog->startField()->text(), QStringLiteral("2026-03-12"));
+    // The field takes the pick once the calendar's answer comes round the event loop.
+    EXPECT_TRUE(waitUntil([dialog] { return dialog->startField()->text() == QStringLiteral("2026-03-12"); }))
+        << dialog->startField()->text().toStdString();
 
     dialog->endField()->setFocus();
     fromInsideTheLoop([dialog] { QTest::keyClick(dialog->endField(), Qt::Key_Space); });
