@@ -111,7 +111,9 @@ TEST_F(EventLimitsTest, AConnectionBeyondTheLimitIsClosedAndAFreedPlaceIsTakenAg
     ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 1; }));
     QWebSocket& fourth = open();
     ASSERT_TRUE(waitUntil([&] { return server->eventConnectionCount() == 2; }));
-    EXPECT_EQ(fourth.state(), QAbstractSocket::ConnectedState);
+    // The server takes it before its answer to the upgrade reaches the client.
+    EXPECT_TRUE(waitUntil([&] { return fourth.state() == QAbstractSocket::ConnectedState; })) << fourth.state();
+    EXPECT_EQ(server->eventConnectionCount(), 2);
 }
 
 TEST_F(EventLimitsTest, SubscriptionsBeyondTheLimitAreRefusedOneByOne)
