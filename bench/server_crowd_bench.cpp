@@ -10,6 +10,7 @@
 #include "bench/bench_support.h"
 #include "backend/server/kobu_server.h"
 #include "bench/server_terminals.h"
+#include "tests/backend/remote/attack_payloads.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,6 +27,7 @@ namespace {
 
 using namespace kobu;
 using namespace kobu::bench;
+using kobu::test::manyValuesSelect;
 
 int ordersPerDay = 100;
 int strangersDishes = 28000;
@@ -238,17 +240,7 @@ int main(int argc, char** argv)
         measure("32 devices asking a stranger's whole menu, reading a kilobyte every 0.3 s");
     }
     {
-        QueryRequest among;
-        among.table = QStringLiteral("menu_items");
-        QueryFilter filter;
-        filter.op = QueryFilter::Op::In;
-        filter.column = QStringLiteral("stock_count");
-        QVariantList values;
-        for (int i = 0; i < 32000; ++i)
-            values << qint64(i % 10);
-        filter.value = values;
-        among.filters << filter;
-        const QByteArray byValues = callRequest("query", wire::encodeQuery(among), stranger.token);
+        const QByteArray byValues = callRequest("query", manyValuesSelect(), stranger.token);
         const Crowd::Ask ask = [&byValues] { return byValues; };
         Crowd crowd(server.port(), 0, ask, again(ask));
         measure("32 devices reading by lists of 32,000 values, again as soon as answered");
