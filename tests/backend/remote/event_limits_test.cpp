@@ -123,6 +123,11 @@ TEST_F(EventLimitsTest, SubscriptionsBeyondTheLimitAreRefusedOneByOne)
     QObject::connect(&socket, &QWebSocket::textMessageReceived,
                      [&acks](const QString& text) { acks << wire::objectFromJson(text.toUtf8()); });
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    // Until the server knows its session a connection may send one message:
+    // its session is known once a first message is answered.
+    socket.sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"id\":0}"));
+    ASSERT_TRUE(waitUntil([&] { return acks.size() == 1; }));
+    acks.clear();
     const int limit = EventHub::maximumSubscriptions;
     for (int key = 1; key <= limit + 1; ++key)
         socket.sendTextMessage(QString::fromUtf8(subscribe(key)));

@@ -499,6 +499,15 @@ TEST_P(ServerMemoryTest, BindingsOfSubscriptionsStayWithinTheirBounds)
         return std::all_of(listeners.begin(), listeners.end(),
                            [](const Listener& listener) { return listener.socket->state() == QAbstractSocket::ConnectedState; });
     }));
+    // Each knows its session once the server answered a first message; until
+    // then a connection may send only one.
+    for (Listener& listener : listeners)
+        listener.socket->sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"id\":0}"));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(listeners.begin(), listeners.end(), [](const Listener& listener) { return listener.refusals.size() == 1; });
+    }));
+    for (Listener& listener : listeners)
+        listener.refusals.clear();
     // Each session: its first connection takes four subscriptions of 16, its
     // second two more, and nothing beyond.
     const QString perSubscription = QStringLiteral("Too many bindings in one subscription (at most 16).");
