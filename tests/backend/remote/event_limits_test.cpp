@@ -219,7 +219,8 @@ TEST_F(EventLimitsTest, AConnectionWithoutALiveSessionIsHeardNotAndClosedAtItsDe
     EXPECT_LE(acks.at(4).size(), 1);
     EXPECT_EQ(opened.at(4)->closeReason(), QStringLiteral("Until its session is known a connection may send only that session, once."));
     EXPECT_EQ(server->eventConnectionCount(), 2);
-    // A kept one is heard.
+    // A kept one is heard, once its session is known.
+    ASSERT_TRUE(waitUntil([&] { return acks.back().size() == 1; }));
     opened.back()->sendTextMessage(QString::fromUtf8(subscribe(2)));
     ASSERT_TRUE(waitUntil([&] { return acks.back().size() == 2; }));
     EXPECT_TRUE(acks.back().last().value(QStringLiteral("ok")).toBool());
