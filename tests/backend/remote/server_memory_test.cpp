@@ -223,6 +223,14 @@ TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
     ASSERT_TRUE(waitUntil([&] { return std::all_of(silent.begin(), silent.end(), [](RawConnection* raw) { return raw->upgraded(); }); }));
     for (RawConnection* raw : silent)
         raw->send(textFrame(subscribe));
+    // Each listens once its subscription is answered: the answer is looked
+    // at where it waits, unread.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(silent.begin(), silent.end(), [](RawConnection* raw) {
+            const QByteArray waiting = raw->socket.peek(4096);
+            return waiting.contains("\"ok\":true") && waiting.contains("\"type\":\"ack\"");
+        });
+    }));
     listener = std::make_unique<RemoteBackend>(server.url, server.terminalOptions());
     await(listener->auth().signInWithPassword(QStringLiteral("stranger@example.test"), QStringLiteral("secret1")));
     int heard = 0;
@@ -231,7 +239,6 @@ TEST_P(ServerMemoryTest, ChangeEventsNeverTakenStayWithinTheirBound)
                    [&heard](const ChangeEvent&) { ++heard; })
         .subscribe();
     await(listener->settle());
-    pause(500);
     int calls = 0;
     const auto write = [&] {
         for (RawConnection* raw : silent) {
