@@ -9,11 +9,11 @@
 #include "backend/embedded/store_worker.h"
 
 #include <QCoreApplication>
-#include <chrono>
 #include <QDir>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <coroutine>
 
 namespace kobu {
@@ -63,8 +63,6 @@ void StoreWorker::postCall(std::function<void()> run)
                            std::memory_order_relaxed);
     });
 }
-
-qint64 EmbeddedBackend::storeCallTimeNs() const { return m_worker ? m_worker->callTimeNs() : 0; }
 
 void StoreWorker::postBehindCalls(std::function<void()> run)
 {
@@ -279,6 +277,8 @@ void EmbeddedBackend::registerProcedure(const QString& name, Procedure procedure
 {
     m_procedures.insert(name, std::move(procedure));
 }
+
+qint64 EmbeddedBackend::storeCallTimeNs() const { return m_worker ? m_worker->callTimeNs() : 0; }
 
 void EmbeddedBackend::registerFunction(const QString& name, ServerFunction function)
 {

@@ -480,11 +480,11 @@ QCoro::Task<HttpResponse> KobuServer::handle(HttpRequest request)
     }
 }
 
+qint64 KobuServer::storeTimeNs() const { return m_store.storeCallTimeNs(); }
+
 // The kind of a call, for the store's turns: a read, a procedure or
 // function the store has by name, or one of the other routes; any other
 // address is one kind. Never the client's own text, which would make the
-qint64 KobuServer::storeTimeNs() const { return m_store.storeCallTimeNs(); }
-
 // turns keep whatever a client sends.
 QString KobuServer::callKind(const HttpRequest& request) const
 {

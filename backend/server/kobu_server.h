@@ -111,8 +111,9 @@ private:
     std::unique_ptr<HttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_webSockets;
     std::unique_ptr<EventHub> m_events;
-    // Calls that reach the store, shared fairly between devices.
+    // How long the store has worked in all (its type is only declared here).
     qint64 storeTimeNs() const;
+    // Calls that reach the store, shared fairly between devices.
     StoreTurns m_turns{[this](const QHostAddress& device) { return m_http->roomForAnswers(device); },
                        [this] { return storeTimeNs(); }, this};
     // Requests with a large body go one at a time, their JSON read on a
