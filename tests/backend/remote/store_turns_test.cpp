@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,14 @@ namespace {
 
 class StoreTurnsTest : public ::testing::Test {
 protected:
+    // The calls still waiting see their caller leave and end, so no call's
+    // frame outlives the test.
+    void TearDown() override
+    {
+        caller.reset();
+        processEvents();
+    }
+
     // A call of kind from device; its turn is kept under name once granted.
     void call(const QString& name, const QString& device, const QString& kind)
     {
@@ -24,7 +33,7 @@ protected:
     }
     QCoro::Task<> take(QString name, QHostAddress device, QString kind)
     {
-        std::optional<StoreTurns::Turn> turn = co_await turns.acquire(device, kind, &caller);
+        std::optional<StoreTurns::Turn> turn = co_await turns.acquire(device, kind, caller.get());
         granted << name;
         held[name] = std::move(turn);
     }
@@ -49,8 +58,7 @@ protected:
     QStringList granted;
     std::map<QString, std::optional<StoreTurns::Turn>> held;
     std::vector<QCoro::Task<>> calls;
-    // Gone first: the calls still waiting end while what they fill lives.
-    QObject caller;
+    std::unique_ptr<QObject> caller = std::make_unique<QObject>();
 };
 
 // A terminal's ordinary read goes next, before a crowd's reads of the same
