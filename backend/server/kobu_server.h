@@ -111,7 +111,8 @@ private:
     std::unique_ptr<HttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_webSockets;
     std::unique_ptr<EventHub> m_events;
-    // How long the store has worked in all (its type is only declared here).
+    // How long the store has worked in all; defined where the store's type
+    // is complete.
     qint64 storeTimeNs() const;
     // Calls that reach the store, shared fairly between devices.
     StoreTurns m_turns{[this](const QHostAddress& device) { return m_http->roomForAnswers(device); },

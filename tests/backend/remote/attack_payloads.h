@@ -28,6 +28,10 @@ inline QByteArray manyValuesSelect()
     return wire::encodeQuery(select);
 }
 
+// A first message: once it is answered, the server knows the connection's
+// session; until then a connection may send only one message.
+inline QString firstPing() { return QStringLiteral("{\"type\":\"ping\",\"id\":0}"); }
+
 // The message that listens to every change of a restaurant's menu.
 inline QByteArray menuSubscription(const QString& restaurant)
 {

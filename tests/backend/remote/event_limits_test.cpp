@@ -125,7 +125,7 @@ TEST_F(EventLimitsTest, SubscriptionsBeyondTheLimitAreRefusedOneByOne)
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     // Until the server knows its session a connection may send one message:
     // its session is known once a first message is answered.
-    socket.sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"id\":0}"));
+    socket.sendTextMessage(firstPing());
     ASSERT_TRUE(waitUntil([&] { return acks.size() == 1; }));
     acks.clear();
     const int limit = EventHub::maximumSubscriptions;

@@ -311,7 +311,7 @@ TEST_P(ServerMemoryTest, MessagesWaitingToBeHandledStayWithinTheirBound)
     }));
     // Each knows its session once the server answered a first message.
     for (const auto& socket : sockets)
-        socket->sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"id\":0}"));
+        socket->sendTextMessage(firstPing());
     ASSERT_TRUE(waitUntil([&] { return acks == int(sockets.size()); }));
     beforeTheAttack();
     const auto send = [&] {
@@ -509,7 +509,7 @@ TEST_P(ServerMemoryTest, BindingsOfSubscriptionsStayWithinTheirBounds)
     // Each knows its session once the server answered a first message; until
     // then a connection may send only one.
     for (Listener& listener : listeners)
-        listener.socket->sendTextMessage(QStringLiteral("{\"type\":\"ping\",\"id\":0}"));
+        listener.socket->sendTextMessage(firstPing());
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(listeners.begin(), listeners.end(), [](const Listener& listener) { return listener.refusals.size() == 1; });
     }));
